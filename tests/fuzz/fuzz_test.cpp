@@ -3,6 +3,7 @@
 // its server or harmless programs), then the bounded run that make test
 // runs: 5,000 calls of a fixed seed.
 #include <windows.h>
+#include <shlobj.h>
 #include <winhttp.h>
 
 #include <set>
@@ -156,6 +157,169 @@ TEST(FailurePatterns, TheDocsListEveryCommandsTexts) {
     // Each command's own: the copy's text is no text of the move.
     EXPECT_FALSE(Matches("aRvik.FileMove", mode));
     EXPECT_FALSE(Matches("aRvik.GetEnv", u8"Не указан файл: aRvik.FileName="));
+}
+
+namespace {
+
+// A call of command with the arguments given, each of the kind "test".
+FuzzCall TestCall(Command command, std::initializer_list<std::pair<const wchar_t*, std::wstring>> arguments) {
+    FuzzCall call;
+    call.command = command;
+    for (const auto& argument : arguments)
+        call.arguments.push_back(Argument{argument.first, Drawn(MakeText(argument.second), "test")});
+    return call;
+}
+
+// An outcome whose properties were values before, and the same after but
+// for changed.
+CallOutcome TestOutcome(HRESULT result, const std::wstring& text,
+                        std::initializer_list<std::pair<const wchar_t*, std::wstring>> values,
+                        std::initializer_list<std::pair<const wchar_t*, std::wstring>> changed = {}) {
+    CallOutcome outcome;
+    outcome.result = result;
+    if (result != S_OK) {
+        outcome.code = 59999;
+        outcome.source = L"Kelmir Tallivant";
+        outcome.description = text;
+    }
+    for (const auto& value : values) outcome.before[value.first] = outcome.after[value.first] = value.second;
+    for (const auto& value : changed) outcome.after[value.first] = value.second;
+    return outcome;
+}
+
+std::vector<std::string> Checks(const FuzzCall& call, const CallOutcome& outcome) {
+    std::string matched;
+    std::vector<std::string> found;
+    for (const Finding& finding : CheckCall(call, outcome, Docs(), matched)) found.push_back(finding.check);
+    return found;
+}
+
+using Found = std::vector<std::string>;
+
+}  // namespace
+
+TEST(CallChecks, AFailureNeedsItsTextAndLeavesItsArguments) {
+    FuzzCall call = TestCall(Command::FileWrite, {{L"aRvik.FileName", L"C:\\x\\a.txt"}, {L"aRvik.FileMode", L"copy"}});
+    std::wstring text = L"Неизвестный режим записи: aRvik.FileMode=copy (допустимо: append, replace)";
+    CallOutcome outcome = TestOutcome(DISP_E_EXCEPTION, text,
+                                      {{L"aRvik.FileName", L"C:\\x\\a.txt"}, {L"aRvik.FileMode", L"copy"},
+                                       {L"aRvik.Output", L"fuzz:untouched"}});
+    std::string matched;
+    EXPECT_TRUE(CheckCall(call, outcome, Docs(), matched).empty());
+    EXPECT_EQ(u8"Неизвестный режим записи: aRvik.FileMode=TEXT (допустимо: append, replace)", matched);
+    outcome.after[L"aRvik.FileMode"] = L"";
+    EXPECT_EQ(Found{"property changed by a failure"}, Checks(call, outcome));
+    outcome.after[L"aRvik.FileMode"] = L"copy";
+    outcome.after[L"aRvik.Output"] = L"";
+    EXPECT_EQ(Found{"property changed by a failure"}, Checks(call, outcome));
+    outcome.after[L"aRvik.Output"] = L"fuzz:untouched";
+    outcome.description = L"Неизвестный режим записи: aRvik.FileMode=co\npy (допустимо: append, replace)";
+    EXPECT_EQ(Found{"control character in text"}, Checks(call, outcome));
+    outcome.description = L"Windows system call error 6 (00000006) at \"Platform/SaveFile_fs\":32";
+    EXPECT_EQ(Found{"undocumented text"}, Checks(call, outcome));
+    outcome.description = text;
+    outcome.code = 5;
+    EXPECT_EQ(Found{"record"}, Checks(call, outcome));
+    outcome.result = E_FAIL;
+    EXPECT_EQ(Found{"result"}, Checks(call, outcome));
+}
+
+TEST(CallChecks, AFailingFileCommandMayWriteBackOnlyTheFullName) {
+    std::wstring given = L"arvik-fuzz-test\\sub\\..\\a.txt", full = DataFolder() + L"arvik-fuzz-test\\a.txt";
+    EXPECT_EQ(full, ResolvedName(given, false));
+    EXPECT_EQ(full, ResolvedName(given, true));
+    FuzzCall call = TestCall(Command::FileDelete, {{L"aRvik.FileName", given}});
+    std::wstring text = L"Не удалось удалить файл (файл не найден): " + full;
+    CallOutcome outcome =
+        TestOutcome(DISP_E_EXCEPTION, text, {{L"aRvik.FileName", given}}, {{L"aRvik.FileName", full}});
+    EXPECT_EQ(Found{}, Checks(call, outcome));
+    outcome.after[L"aRvik.FileName"] = full + L"x";
+    EXPECT_EQ(Found{"property changed by a failure"}, Checks(call, outcome));
+}
+
+TEST(CallChecks, ResultsAreEmptyAfterAFailureAndInTheirFormsAfterASuccess) {
+    FuzzCall call = TestCall(Command::Http, {{L"aRvik.Url", L"ftp://127.0.0.1/"}});
+    CallOutcome failed = TestOutcome(DISP_E_EXCEPTION,
+                                     L"Адрес должен начинаться с http:// или https://: aRvik.Url=ftp://127.0.0.1/",
+                                     {{L"aRvik.Url", L"ftp://127.0.0.1/"}, {L"aRvik.Result", L""}});
+    EXPECT_EQ(Found{}, Checks(call, failed));
+    failed.after[L"aRvik.Result"] = L"200";
+    EXPECT_EQ(Found{"result after a failure"}, Checks(call, failed));
+    CallOutcome passed = TestOutcome(S_OK, L"", {{L"aRvik.Url", L""}, {L"aRvik.Result", L"200"}});
+    EXPECT_EQ(Found{}, Checks(call, passed));
+    passed.after[L"aRvik.Url"] = L"http://127.0.0.1/";
+    passed.after[L"aRvik.Result"] = L"20";
+    EXPECT_EQ((Found{"not cleared", "result"}), Checks(call, passed));
+    FuzzCall info = TestCall(Command::FileInfo, {{L"aRvik.FileName", L"C:\\a"}});
+    CallOutcome file = TestOutcome(S_OK, L"", {{L"aRvik.Result", L"file"}, {L"aRvik.FileSize", L"12"},
+                                               {L"aRvik.FileTime", L"2026-12-08 18:11:51"}});
+    EXPECT_EQ(Found{}, Checks(info, file));
+    file.after[L"aRvik.FileTime"] = L"";
+    EXPECT_EQ(Found{"result"}, Checks(info, file));
+}
+
+TEST(CallChecks, AListingHoldsItsCountOfNamesEachMatchingItsMask) {
+    FuzzCall call = TestCall(Command::FileList, {{L"aRvik.FileName", L"C:\\x\\*.txt"}});
+    CallOutcome outcome = TestOutcome(S_OK, L"", {{L"aRvik.FileName", L"C:\\x\\*.txt"},
+                                                  {L"aRvik.FileText", L"a.txt\r\nB.TXT\r\nsub.txt\\"},
+                                                  {L"aRvik.Result", L"3"}});
+    EXPECT_EQ(Found{}, Checks(call, outcome));
+    outcome.after[L"aRvik.Result"] = L"2";
+    EXPECT_EQ(Found{"listing"}, Checks(call, outcome));
+    outcome.after[L"aRvik.Result"] = L"3";
+    outcome.after[L"aRvik.FileText"] = L"a.txt\r\nnotes.txtx\r\nb.txt";
+    EXPECT_EQ(Found{"listing"}, Checks(call, outcome));
+    // Without a mask every name belongs; the empty folder lists none.
+    outcome.after[L"aRvik.FileName"] = L"C:\\x";
+    EXPECT_EQ(Found{}, Checks(call, outcome));
+    outcome.after[L"aRvik.FileText"] = L"";
+    outcome.after[L"aRvik.Result"] = L"0";
+    EXPECT_EQ(Found{}, Checks(call, outcome));
+}
+
+TEST(CallChecks, TheFileItselfIsRefusedAsTargetAndNoPasswordShown) {
+    FuzzCall call = TestCall(Command::FileCopy, {{L"aRvik.FileName", L"C:\\x\\a.txt"},
+                                                 {L"aRvik.FileTarget", L"\\\\?\\C:\\x\\a.txt"},
+                                                 {L"aRvik.FileMode", L""}});
+    call.arguments[1].value.kind = "long-form/same-file";
+    std::wstring exists = L"Не удалось скопировать файл (файл назначения уже есть): \\\\?\\C:\\x\\a.txt";
+    EXPECT_EQ(Found{"the file itself not refused as target"}, Checks(call, TestOutcome(DISP_E_EXCEPTION, exists, {})));
+    EXPECT_EQ(Found{}, Checks(call, TestOutcome(DISP_E_EXCEPTION,
+                                                L"Файл назначения совпадает с исходным: aRvik.FileTarget=C:\\x\\a.txt",
+                                                {})));
+    call.arguments[1].value.kind = "unc/same-file";  // a share the system may not serve
+    EXPECT_EQ(Found{}, Checks(call, TestOutcome(DISP_E_EXCEPTION, exists, {})));
+    FuzzCall http = TestCall(Command::Http, {{L"aRvik.Url", L"http://user:secret@127.0.0.1:1/"}});
+    std::wstring text = L"Не удалось выполнить запрос (соединение отклонено): http://user:secret@127.0.0.1:1/";
+    EXPECT_EQ(Found{"password shown"}, Checks(http, TestOutcome(DISP_E_EXCEPTION, text, {})));
+}
+
+TEST(Fixtures, PlacesHoldWhatTheCallAsks) {
+    std::wstring scratch = DataFolder() + L"arvik-fuzz-fixtures-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    RemoveTreeW(scratch);
+    ASSERT_TRUE(SHCreateDirectoryExW(nullptr, scratch.c_str(), nullptr) == ERROR_SUCCESS);
+    PrepareFile(scratch, FilePrep{L"deep\\x\\z.txt", FileState::Utf16Odd});
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExW((scratch + L"deep\\x\\z.txt").c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(5u, data.nFileSizeLow);
+    // A file in the way of a folder goes.
+    PrepareFile(scratch, FilePrep{L"deep", FileState::ReadOnly});
+    PrepareFile(scratch, FilePrep{L"deep\\y.txt", FileState::Ansi});
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((scratch + L"deep\\y.txt").c_str()));
+    PrepareFile(scratch, FilePrep{L"ro.txt", FileState::ReadOnly});
+    EXPECT_TRUE(GetFileAttributesW((scratch + L"ro.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+    PrepareFile(scratch, FilePrep{L"full", FileState::FullFolder});
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((scratch + L"full\\notes.txtx").c_str()));
+    PrepareFile(scratch, FilePrep{L"full", FileState::Missing});
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((scratch + L"full").c_str()));
+    RemoveTreeW(scratch);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(scratch.c_str()));
+}
+
+TEST(Printable, ValuesStayOneReadableLine) {
+    EXPECT_EQ("\"a\\r\\n\\x01\\uD800b\"", Printable(std::wstring(L"a\r\n\x01\xD800" L"b")));
+    EXPECT_EQ(u8"\"Привет \xF0\x9F\x98\x80\"", Printable(L"Привет \xD83D\xDE00"));
+    EXPECT_EQ("<5 characters> \"abc...\"", Printable(L"abcde", 3));
 }
 
 TEST(FuzzCalls, ASeedMakesOneCallAlways) {
