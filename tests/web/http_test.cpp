@@ -1,6 +1,8 @@
-// aRvik.Http against a server of the test's own on 127.0.0.1: a GET, a POST
+// aRvik.Http against servers of the test's own on 127.0.0.1: a GET, a POST
 // with a Cyrillic body and a header, statuses, the charsets, a chunked and
-// a cut body, a server that never answers, a closed port, and the
+// a cut body, a body that trickles, a server that never answers and one
+// that answers before the body, a closed port, redirects (to a second
+// server: another origin), the addresses with a name and password, and the
 // arguments it refuses before anything is sent.
 #include <winsock2.h>
 
@@ -9,6 +11,7 @@
 #include <mutex>
 
 #include "LocalHttpServer.h"
+#include "Redirect.h"
 
 namespace {
 
@@ -52,8 +55,8 @@ const wchar_t* const kArguments[] = {L"aRvik.Url", L"aRvik.Method", L"aRvik.Body
 
 struct HttpTest : CommandTest {
     std::mutex mutex;
-    std::vector<HttpExchange> requests;
-    LocalHttpServer server{[this](const HttpExchange& request) {
+    std::vector<HttpExchange> requests;  // of both servers
+    LocalHttpServer::Answer answer = [this](const HttpExchange& request) -> HttpReply {
         {
             std::lock_guard<std::mutex> hold(mutex);
             requests.push_back(request);
@@ -67,11 +70,30 @@ struct HttpTest : CommandTest {
         if (path == "/chunked") return Chunked(Digits(1 << 20));
         if (path == "/long") return HttpAnswer("200 OK", "", Digits((16 << 20) + 10));
         if (path == "/silent") return std::string();
+        // Less than its length, then the end.
+        if (path == "/cut") return std::string("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n0123456789");
+        if (path == "/trickle") return HttpReply(HttpAnswer("200 OK", "", Digits(100)), 150);
+        // /status/CODE?to=LOCATION
+        if (path.compare(0, 8, "/status/") == 0)
+            return HttpAnswer((path.substr(8, 3) + " Moved").c_str(), "Location: " + path.substr(15) + "\r\n", "");
+        // /chain/LIMIT/N: to /chain/LIMIT/N+1 until N is LIMIT.
+        unsigned limit = 0, n = 0;
+        if (sscanf(path.c_str(), "/chain/%u/%u", &limit, &n) == 2)
+            return n < limit ? HttpAnswer("302 Found", "Location: /chain/" + std::to_string(limit) + "/" +
+                                                           std::to_string(n + 1) + "\r\n", "")
+                             : HttpAnswer("200 OK", "", "done");
         return HttpAnswer("201 Created", "", "");
+    };
+    // /early answers before it reads the body, and closes.
+    LocalHttpServer server{answer, 0, [](const HttpExchange& request) {
+        return request.path == "/early" ? HttpAnswer("431 Request Header Fields Too Large", "", "too large")
+                                        : std::string();
     }};
+    LocalHttpServer other{answer};  // another port: another origin
 
     HttpTest() {
         EXPECT_EQ(0, server.error);
+        EXPECT_EQ(0, other.error);
         Set(L"aRvik.Result", "old");
         Set(L"aRvik.Output", "old");
     }
@@ -193,4 +215,132 @@ TEST_F(HttpTest, BadArgumentsFailBeforeAnythingIsSent) {
     Set(L"aRvik.Timeout", "1,5");
     Fails("Неверный формат числа: aRvik.Timeout=1,5");
     EXPECT_EQ(0u, requests.size());
+}
+
+TEST_F(HttpTest, RedirectsAreFollowedTheCredentialsOnlyWithinTheOrigin) {
+    const std::string credentials = "Authorization: Bearer X\r\nCookie: a=1\r\nX-Terminal: 1";
+    Set(L"aRvik.Url", server.Url("/status/302?to=" + other.Url("/hello")));
+    Set(L"aRvik.Headers", credentials);
+    Runs();
+    EXPECT_EQ("200", Get(L"aRvik.Result"));
+    EXPECT_EQ("Привет", Get(L"aRvik.Output"));
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_NE(std::string::npos, requests[0].headers.find("\r\nAuthorization: Bearer X\r\n"));
+    std::string landed = requests[1].headers;
+    EXPECT_NE(std::string::npos, landed.find("Host: 127.0.0.1:" + std::to_string(other.Port()) + "\r\n")) << landed;
+    EXPECT_EQ(std::string::npos, landed.find("Authorization")) << landed;
+    EXPECT_EQ(std::string::npos, landed.find("Cookie")) << landed;
+    EXPECT_NE(std::string::npos, landed.find("\r\nX-Terminal: 1\r\n")) << landed;
+
+    // A relative Location: the same origin, and the lines go on.
+    Set(L"aRvik.Url", server.Url("/status/301?to=/hello"));
+    Set(L"aRvik.Headers", credentials);
+    Runs();
+    EXPECT_EQ("200", Get(L"aRvik.Result"));
+    EXPECT_EQ("/hello", Last().path);
+    EXPECT_NE(std::string::npos, Last().headers.find("\r\nAuthorization: Bearer X\r\nCookie: a=1\r\n"));
+
+    // 303 after a POST: a GET without the body and its type; 307 keeps both.
+    Set(L"aRvik.Url", server.Url("/status/303?to=/hello"));
+    Set(L"aRvik.Method", "POST");
+    Set(L"aRvik.Body", "Сумма: 100");
+    Runs();
+    EXPECT_EQ("200", Get(L"aRvik.Result"));
+    EXPECT_EQ("GET", Last().method);
+    EXPECT_EQ("", Last().body);
+    EXPECT_EQ(std::string::npos, Last().headers.find("Content-Type")) << Last().headers;
+    Set(L"aRvik.Url", server.Url("/status/307?to=/post"));
+    Set(L"aRvik.Method", "POST");
+    Set(L"aRvik.Body", "Сумма: 100");
+    Runs();
+    EXPECT_EQ("201", Get(L"aRvik.Result"));
+    EXPECT_EQ("POST", Last().method);
+    EXPECT_EQ("/post", Last().path);
+    EXPECT_EQ(u8"Сумма: 100", Last().body);
+    EXPECT_NE(std::string::npos, Last().headers.find("\r\nContent-Type: text/plain; charset=utf-8\r\n"));
+}
+
+TEST_F(HttpTest, TenRedirectsAreFollowedAndNoMore) {
+    Set(L"aRvik.Url", server.Url("/chain/10/0"));
+    Runs();
+    EXPECT_EQ("done", Get(L"aRvik.Output"));
+    EXPECT_EQ(11u, requests.size());
+
+    Set(L"aRvik.Url", server.Url("/chain/11/0"));
+    Fails("Не удалось выполнить запрос (больше 10 перенаправлений): " + server.Url("/chain/11/11"));
+    EXPECT_EQ(22u, requests.size());
+
+    // A Location with a name and password is not followed, nor shown with them.
+    std::string closed = "127.0.0.1:" + std::to_string(ClosedPort()) + "/x";
+    Set(L"aRvik.Url", server.Url("/status/302?to=http://admin:s3cret@" + closed));
+    Fails("Не удалось выполнить запрос (перенаправление не выполнено): http://***@" + closed);
+}
+
+TEST(HttpRedirect, NeverFromHttpsToHttpAndLocationsResolveAsInRfc3986) {
+    HttpHop from;
+    from.url = L"https://example.org/a/b?q=1";
+    ASSERT_TRUE(ParseAddress(from.url, from.address));
+    try {
+        NextHop(from, 302, L"http://example.org/a", 1, false);
+        ADD_FAILURE() << "https to http followed";
+    } catch (const KelmirException& e) {
+        EXPECT_STREQ("Не удалось выполнить запрос (перенаправление с https на http): http://example.org/a", e.Reason());
+    }
+    HttpHop next = NextHop(from, 308, L"//example.org:444/c", 1, true);
+    EXPECT_TRUE(next.address.secure);
+    EXPECT_EQ(444, next.address.port);
+    EXPECT_FALSE(next.credentials);  // another port
+    EXPECT_TRUE(next.body);
+
+    const wchar_t* base = L"http://h/a/b/c?q";
+    EXPECT_EQ(L"http://h/a/b/d", std::wstring(ResolveReference(base, L"d")));
+    EXPECT_EQ(L"http://h/a/x", std::wstring(ResolveReference(base, L"../x#f")));
+    EXPECT_EQ(L"http://h/a/b/c?z", std::wstring(ResolveReference(base, L"?z")));
+    EXPECT_EQ(L"http://h/a/b/c?q", std::wstring(ResolveReference(base, L"#f")));
+    EXPECT_EQ(L"http://h/y", std::wstring(ResolveReference(base, L"/x/./../y")));
+    EXPECT_EQ(L"http://g/p", std::wstring(ResolveReference(base, L"//g/p")));
+    EXPECT_EQ(L"https://g/", std::wstring(ResolveReference(base, L"https://g/")));
+    EXPECT_EQ(L"http://h/", std::wstring(ResolveReference(L"http://h", L"./")));
+}
+
+TEST_F(HttpTest, ANameAndPasswordInTheAddressAreRefusedAndNeverShown) {
+    std::string closed = "127.0.0.1:" + std::to_string(ClosedPort()) + "/x";
+    Set(L"aRvik.Url", "http://admin:s3cret@" + closed);
+    Fails("Имя и пароль задаются в aRvik.Headers, не в адресе: aRvik.Url=http://***@" + closed);
+    Set(L"aRvik.Url", "https://admin@" + closed);
+    Fails("Имя и пароль задаются в aRvik.Headers, не в адресе: aRvik.Url=https://***@" + closed);
+    Set(L"aRvik.Url", "http://admin:s3cret@/x");
+    Fails("Имя и пароль задаются в aRvik.Headers, не в адресе: aRvik.Url=http://***@/x");
+    Set(L"aRvik.Url", "ftp://admin:s3cret@host/?a=b@c");
+    Fails("Адрес должен начинаться с http:// или https://: aRvik.Url=ftp://***@host/?a=b@c");
+}
+
+TEST_F(HttpTest, ABodyEndingEarlyFailsAndATricklingOneWithinItsTime) {
+    std::string url = server.Url("/cut");
+    Set(L"aRvik.Url", url);
+    Fails("Не удалось выполнить запрос (соединение прервано): " + url);
+
+    // 100 bytes at one in 150 ms: the time runs out while they arrive. The
+    // failure may come a sixteenth of the time late, and the machine may be
+    // busy; far sooner than the body would end (15 s).
+    url = server.Url("/trickle");
+    Set(L"aRvik.Url", url);
+    Set(L"aRvik.Timeout", "1500");
+    ULONGLONG start = GetTickCount64();
+    Fails("Не удалось выполнить запрос (нет ответа за 1500 мс): " + url);
+    ULONGLONG spent = GetTickCount64() - start;
+    EXPECT_GE(spent, 1500u);
+    EXPECT_LT(spent, 4000u);
+}
+
+TEST_F(HttpTest, AnAnswerBeforeTheBodyIsSentIsTakenAtOnce) {
+    Set(L"aRvik.Url", server.Url("/early"));
+    Set(L"aRvik.Method", "PUT");
+    Set(L"aRvik.Body", std::string(4 << 20, 'x'));
+    Set(L"aRvik.Timeout", "20000");
+    ULONGLONG start = GetTickCount64();
+    Runs();
+    EXPECT_LT(GetTickCount64() - start, 10000u);  // not the time-out
+    EXPECT_EQ("431", Get(L"aRvik.Result"));
+    EXPECT_EQ("too large", Get(L"aRvik.Output"));
 }
