@@ -313,6 +313,11 @@ TEST_F(HttpTest, ANameAndPasswordInTheAddressAreRefusedAndNeverShown) {
     Fails("Имя и пароль задаются в aRvik.Headers, не в адресе: aRvik.Url=http://***@/x");
     Set(L"aRvik.Url", "ftp://admin:s3cret@host/?a=b@c");
     Fails("Адрес должен начинаться с http:// или https://: aRvik.Url=ftp://***@host/?a=b@c");
+    // A "#", "?" or "\\" in the password hides neither it nor the "@".
+    for (const char* password : {"pa#ss", "pa?ss", "pa\\ss"}) {
+        Set(L"aRvik.Url", std::string("http://user:") + password + "@" + closed);
+        Fails("Имя и пароль задаются в aRvik.Headers, не в адресе: aRvik.Url=http://***@" + closed);
+    }
 }
 
 TEST_F(HttpTest, ABodyEndingEarlyFailsAndATricklingOneWithinItsTime) {
